@@ -122,6 +122,24 @@ private slots:
         QCOMPARE(stores->scalar(QStringLiteral("select count(*) from customer")).toInt(), 2);
     }
 
+    // A password in a server's connection text is refused before anything is
+    // sent, and the box that says so never shows it.
+    void aPasswordInTheConnectionTextIsRefusedUnshown_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a word") << "host=127.0.0.1 port=1 dbname=shop user=kassa password=S3cret";
+        QTest::newRow("quoted") << "host=127.0.0.1 port=1 dbname=shop password='S3 cret'";
+        QTest::newRow("a URI") << "postgresql://kassa:S3cret@127.0.0.1:1/shop";
+    }
+    void aPasswordInTheConnectionTextIsRefusedUnshown() {
+        QFETCH(QString, text);
+        TADOConnection connection(QStringLiteral("withPassword"));
+        connection.setStore(QStringLiteral("QPSQL"), text);
+        const QString error = errorOf([&] { connection.Open(); });
+        QVERIFY2(error.contains(QStringLiteral("the connection text holds a password")), qPrintable(error));
+        QVERIFY2(!error.contains(QStringLiteral("S3")), qPrintable(error));
+        QVERIFY(!connection.Connected());
+    }
+
     // The mark beside a store is the shop's users' alone and never followed
     // elsewhere: a link put in its place makes nothing where it points.
     void theMarkBesideAStoreIsNoLinkAndNobodyElses() {

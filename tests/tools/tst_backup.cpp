@@ -434,6 +434,55 @@ private slots:
         QCOMPARE(stores.carScalar(QStringLiteral("select count(*) from sqlite_master where name = 'evil'")).toInt(), 0);
     }
 
+    // No password on any command line: the tool refuses one, and hands the
+    // server to pg_dump through its environment, where other users of the
+    // machine cannot read it.
+    void theServerNeverReachesACommandLine() {
+        TestStores stores;
+        for (const QString &text : {QStringLiteral("host=127.0.0.1 dbname=shop password=S3cret"),
+                                    QStringLiteral("postgresql://kassa:S3cret@127.0.0.1/shop")}) {
+            const Run run = tool({QStringLiteral("--driver"), QStringLiteral("QPSQL"), QStringLiteral("--database"),
+                                  text, QStringLiteral("--backup"), QDir::tempPath()});
+            QCOMPARE(run.exitCode, 1);
+            QVERIFY2(run.err.contains(QStringLiteral("must not hold a password")), qPrintable(run.err));
+            QVERIFY2(!run.err.contains(QStringLiteral("S3cret")), qPrintable(run.err));
+        }
+        if (!TestStores::onServer())
+            return;
+        // A pg_dump that says what it was given.
+        QTemporaryDir bin;
+        const QString said = bin.filePath(QStringLiteral("said"));
+        QFile fake(bin.filePath(QStringLiteral("pg_dump")));
+        QVERIFY(fake.open(QIODevice::WriteOnly));
+        fake.write(
+            QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\necho \"PGHOST=$PGHOST PGOPTIONS=$PGOPTIONS\" "
+                           ">> '%1'\nexit 3\n")
+                .arg(said)
+                .toUtf8());
+        fake.close();
+        QVERIFY(fake.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PATH"), bin.path() + QLatin1Char(':') + environment.value("PATH"));
+        process.setProcessEnvironment(environment);
+        QTemporaryDir dir;
+        process.start(QStringLiteral(DREVALON_STORES_BINARY),
+                      storeArguments(stores.settings()) + QStringList{QStringLiteral("--backup"), dir.path()});
+        QVERIFY(process.waitForFinished(120000));
+        QCOMPARE(process.exitCode(), 1);
+        QFile record(said);
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        const QString given = QString::fromUtf8(record.readAll());
+        const QStringList lines = given.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList onTheLine = lines.mid(0, lines.size() - 1);
+        QVERIFY2(!onTheLine.join(QLatin1Char(' ')).contains(QStringLiteral("host=")) &&
+                     !onTheLine.join(QLatin1Char(' ')).contains(QStringLiteral("search_path")),
+                 qPrintable(given));
+        QVERIFY2(lines.constLast().contains(QStringLiteral("PGHOST=127.0.0.1")) &&
+                     lines.constLast().contains(QStringLiteral("search_path")),
+                 qPrintable(given));
+    }
+
     void rotation() {
         TestStores stores;
         fill(stores, 100, QStringLiteral("Rotate"));
